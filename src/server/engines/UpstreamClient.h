@@ -27,7 +27,10 @@ public:
     // GET base + path, any status, for the configuration check.
     Result<UpstreamReply> get(const std::string& path, double timeoutSeconds);
 
-    const std::string& baseUrl() const { return m_baseUrl; }
+    // The base URL for logs and messages: credentials in it ("https://user:secret@host") are
+    // replaced by "***".
+    std::string shownUrl() const { return shown(m_baseUrl); }
+    static std::string shown(const std::string& url);
 
     // The service error for an upstream answer outside 2xx. Public for its tests.
     static PTTError statusError(long status, const std::string& body);
